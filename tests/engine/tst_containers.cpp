@@ -30,28 +30,16 @@ using namespace EngineTest;
 namespace
 {
 
-struct Rsa
-{
-    explicit Rsa(EVP_PKEY* key) : rsa(EVP_PKEY_get1_RSA(key)) {}
-    ~Rsa() { RSA_free(rsa); }
-    RSA* rsa;
-};
-
-struct Chain
-{
-    ~Chain() { sk_X509_pop_free(list, X509_free); }
-    STACK_OF(X509) * list = nullptr;
-};
-
-// Outputs of one PKCS#12 or PEM read, freed whatever the test's outcome.
+// Outputs of one PKCS#12 or PEM read: the raw slots the T** interfaces fill, handed to their
+// owners whatever the test's outcome.
 struct Outputs
 {
     ~Outputs()
     {
-        EVP_PKEY_free(key);
-        X509_free(certificate);
-        sk_X509_pop_free(chain, X509_free);
-        RSA_free(rsa);
+        const EvpPkeyPtr ownedKey(key);
+        const X509Ptr ownedCertificate(certificate);
+        const OwnedX509StackPtr ownedChain(chain);
+        const RsaPtr ownedRsa(rsa);
     }
     EVP_PKEY* key = nullptr;
     X509* certificate = nullptr;
@@ -63,9 +51,9 @@ using Writer = std::function<int(const char* path)>;
 using Call = std::function<int()>;
 
 // Gives a chain certificate the bag attributes it would carry after being read from a container.
-CertPtr asReadFromContainer(X509* certificate)
+X509Ptr asReadFromContainer(X509* certificate)
 {
-    CertPtr copy(X509_dup(certificate));
+    X509Ptr copy(X509_dup(certificate));
     const QByteArray id = sha1(der(certificate));
     X509_alias_set1(copy.get(), reinterpret_cast<const unsigned char*>("friendlyname"), -1);
     X509_keyid_set1(copy.get(), reinterpret_cast<const unsigned char*>(id.constData()), int(id.size()));
@@ -130,8 +118,8 @@ private:
                         const char* password);
 
     QTemporaryDir mDir;
-    KeyPtr mRootKey, mIntermediateKey, mLeafKey;
-    CertPtr mRoot, mIntermediate, mLeaf, mNoConstraints;
+    EvpPkeyPtr mRootKey, mIntermediateKey, mLeafKey;
+    X509Ptr mRoot, mIntermediate, mLeaf, mNoConstraints;
 };
 
 void TestContainers::initTestCase()
@@ -268,9 +256,9 @@ void TestContainers::privateKeyRoundTrip()
     QFETCH(bool, encrypted);
     const char* pass = encrypted ? password.constData() : nullptr;
 
-    const Rsa key(mLeafKey.get());
+    const RsaPtr key(EVP_PKEY_get1_RSA(mLeafKey.get()));
     const QString file = path("private.pem");
-    QCOMPARE(OpenSSLUtil::PEMWritePrivateRSAKey(qPrintable(file), key.rsa, pass), 1);
+    QCOMPARE(OpenSSLUtil::PEMWritePrivateRSAKey(qPrintable(file), key.get(), pass), 1);
     QVERIFY_OPENSSL_QUEUE_EMPTY();
     const QByteArray text = readAll(file);
     QVERIFY(text.startsWith("-----BEGIN RSA PRIVATE KEY-----\n"));
@@ -284,8 +272,8 @@ void TestContainers::privateKeyRoundTrip()
     QCOMPARE(OpenSSLUtil::PEMExtractPrivateRSAKey(qPrintable(file), &out.rsa, pass), 1);
     QVERIFY_OPENSSL_QUEUE_EMPTY();
     QCOMPARE(RSA_check_key(out.rsa), 1);
-    QCOMPARE(BN_cmp(RSA_get0_n(out.rsa), RSA_get0_n(key.rsa)), 0);
-    QCOMPARE(BN_cmp(RSA_get0_d(out.rsa), RSA_get0_d(key.rsa)), 0);
+    QCOMPARE(BN_cmp(RSA_get0_n(out.rsa), RSA_get0_n(key.get())), 0);
+    QCOMPARE(BN_cmp(RSA_get0_d(out.rsa), RSA_get0_d(key.get())), 0);
     if (encrypted)
     {
         QCOMPARE(OpenSSLUtil::PEMExtractPrivateRSAKey(qPrintable(file), &out.rsa, "wrong"), 0);
@@ -296,10 +284,10 @@ void TestContainers::privateKeyRoundTrip()
 
 void TestContainers::privateKeyReaderEdges()
 {
-    const Rsa key(mLeafKey.get());
+    const RsaPtr key(EVP_PKEY_get1_RSA(mLeafKey.get()));
     // An empty password gives the cipher no key: nothing is written.
     const QString empty = path("empty-password.pem");
-    QCOMPARE(OpenSSLUtil::PEMWritePrivateRSAKey(qPrintable(empty), key.rsa, ""), 0);
+    QCOMPARE(OpenSSLUtil::PEMWritePrivateRSAKey(qPrintable(empty), key.get(), ""), 0);
     QVERIFY(!QFile::exists(empty));
     QVERIFY_OPENSSL_QUEUE_EMPTY();
 
@@ -308,7 +296,7 @@ void TestContainers::privateKeyReaderEdges()
     QVERIFY(writeAll(pkcs8, keyPem(mLeafKey.get())));
     Outputs out;
     QCOMPARE(OpenSSLUtil::PEMExtractPrivateRSAKey(qPrintable(pkcs8), &out.rsa, nullptr), 1);
-    QCOMPARE(BN_cmp(RSA_get0_n(out.rsa), RSA_get0_n(key.rsa)), 0);
+    QCOMPARE(BN_cmp(RSA_get0_n(out.rsa), RSA_get0_n(key.get())), 0);
 
     // A file that cannot be opened leaves an empty key object, as callers expect.
     StdoutCapture capture;
@@ -327,20 +315,20 @@ void TestContainers::privateKeyReaderEdges()
 
 void TestContainers::publicKeyFiles()
 {
-    const Rsa key(mLeafKey.get());
+    const RsaPtr key(EVP_PKEY_get1_RSA(mLeafKey.get()));
     const QString file = path("public.pem");
-    QCOMPARE(OpenSSLUtil::PEMWritePublicRSAKey(qPrintable(file), key.rsa), 1);
+    QCOMPARE(OpenSSLUtil::PEMWritePublicRSAKey(qPrintable(file), key.get()), 1);
     QVERIFY_OPENSSL_QUEUE_EMPTY();
     QVERIFY(readAll(file).startsWith("-----BEGIN PUBLIC KEY-----\n"));
 
     Outputs out;
     QCOMPARE(OpenSSLUtil::PEMExtractPublicRSAKey(qPrintable(file), &out.rsa, nullptr), 1);
     QVERIFY_OPENSSL_QUEUE_EMPTY();
-    QCOMPARE(BN_cmp(RSA_get0_n(out.rsa), RSA_get0_n(key.rsa)), 0);
+    QCOMPARE(BN_cmp(RSA_get0_n(out.rsa), RSA_get0_n(key.get())), 0);
 
     // A file with only the PKCS#1 form is read on the second attempt.
     BIO* memory = BIO_new(BIO_s_mem());
-    PEM_write_bio_RSAPublicKey(memory, key.rsa);
+    PEM_write_bio_RSAPublicKey(memory, key.get());
     char* data = nullptr;
     const long length = BIO_get_mem_data(memory, &data);
     const QString pkcs1 = path("rsa-public.pem");
@@ -348,7 +336,7 @@ void TestContainers::publicKeyFiles()
     BIO_free(memory);
     QCOMPARE(OpenSSLUtil::PEMExtractPublicRSAKey(qPrintable(pkcs1), &out.rsa, nullptr), 1);
     QVERIFY_OPENSSL_QUEUE_EMPTY();
-    QCOMPARE(BN_cmp(RSA_get0_n(out.rsa), RSA_get0_n(key.rsa)), 0);
+    QCOMPARE(BN_cmp(RSA_get0_n(out.rsa), RSA_get0_n(key.get())), 0);
 
     StdoutCapture capture;
     QCOMPARE(OpenSSLUtil::PEMExtractPublicRSAKey(qPrintable(path("missing.pem")), &out.rsa, nullptr), 0);
@@ -359,11 +347,10 @@ void TestContainers::publicKeyFiles()
 
 void TestContainers::pkcs12RoundTrip()
 {
-    Chain chain;
-    chain.list = sk_X509_new_null();
-    sk_X509_push(chain.list, X509_dup(mRoot.get()));
-    sk_X509_push(chain.list, X509_dup(mIntermediate.get()));
-    const QString file = writePkcs12("round.p12", mLeaf.get(), mLeafKey.get(), chain.list, "secret");
+    const OwnedX509StackPtr chain(sk_X509_new_null());
+    sk_X509_push(chain.get(), X509_dup(mRoot.get()));
+    sk_X509_push(chain.get(), X509_dup(mIntermediate.get()));
+    const QString file = writePkcs12("round.p12", mLeaf.get(), mLeafKey.get(), chain.get(), "secret");
     QVERIFY(!file.isEmpty());
     QVERIFY_OPENSSL_QUEUE_EMPTY();
     QCOMPARE(fileMode(file), 0600u);
@@ -392,8 +379,8 @@ void TestContainers::pkcs12RoundTrip()
 
 void TestContainers::pkcs12LayoutAsPeersReadIt()
 {
-    CertPtr root = asReadFromContainer(mRoot.get());
-    CertPtr intermediate = asReadFromContainer(mIntermediate.get());
+    X509Ptr root = asReadFromContainer(mRoot.get());
+    X509Ptr intermediate = asReadFromContainer(mIntermediate.get());
     STACK_OF(X509)* chain = sk_X509_new_null();
     sk_X509_push(chain, root.get());
     sk_X509_push(chain, intermediate.get());
@@ -410,8 +397,8 @@ void TestContainers::pkcs12ReadByTheOpensslCommandLine()
     const QString openssl = QStandardPaths::findExecutable("openssl");
     if (openssl.isEmpty())
         QSKIP("the openssl command line is not installed");
-    CertPtr root = asReadFromContainer(mRoot.get());
-    CertPtr intermediate = asReadFromContainer(mIntermediate.get());
+    X509Ptr root = asReadFromContainer(mRoot.get());
+    X509Ptr intermediate = asReadFromContainer(mIntermediate.get());
     STACK_OF(X509)* chain = sk_X509_new_null();
     sk_X509_push(chain, root.get());
     sk_X509_push(chain, intermediate.get());
@@ -448,10 +435,9 @@ void TestContainers::pkcs12ReadByTheOpensslCommandLine()
 
 void TestContainers::pkcs12ChainCertificateWithoutAttributes()
 {
-    Chain chain;
-    chain.list = sk_X509_new_null();
-    sk_X509_push(chain.list, X509_dup(mRoot.get()));
-    const QString file = writePkcs12("plain-chain.p12", mLeaf.get(), mLeafKey.get(), chain.list, "secret");
+    const OwnedX509StackPtr chain(sk_X509_new_null());
+    sk_X509_push(chain.get(), X509_dup(mRoot.get()));
+    const QString file = writePkcs12("plain-chain.p12", mLeaf.get(), mLeafKey.get(), chain.get(), "secret");
     QVERIFY(!file.isEmpty());
     Outputs out;
     QCOMPARE(OpenSSLUtil::PKCS12Extract(qPrintable(file), &out.key, &out.certificate, &out.chain, "secret"),
@@ -820,16 +806,16 @@ void TestContainers::failingWrites_data()
     QTest::addColumn<Writer>("write");
     QTest::addColumn<QString>("failure");
 
-    static Rsa leafRsa(mLeafKey.get());
+    static const RsaPtr leafRsa(EVP_PKEY_get1_RSA(mLeafKey.get()));
     X509* leaf = mLeaf.get();
     EVP_PKEY* key = mLeafKey.get();
     const std::vector<std::pair<const char*, Writer>> writers = {
         {"PEMWriteX509", [=](const char* p) { return OpenSSLUtil::PEMWriteX509(leaf, p); }},
         {"X509WriteDER", [=](const char* p) { return OpenSSLUtil::X509WriteDER(leaf, p); }},
         {"PEMWritePrivateRSAKey",
-         [=](const char* p) { return OpenSSLUtil::PEMWritePrivateRSAKey(p, leafRsa.rsa, nullptr); }},
+         [=](const char* p) { return OpenSSLUtil::PEMWritePrivateRSAKey(p, leafRsa.get(), nullptr); }},
         {"PEMWritePublicRSAKey",
-         [=](const char* p) { return OpenSSLUtil::PEMWritePublicRSAKey(p, leafRsa.rsa); }},
+         [=](const char* p) { return OpenSSLUtil::PEMWritePublicRSAKey(p, leafRsa.get()); }},
         {"PKCS12Write",
          [=](const char* p) { return OpenSSLUtil::PKCS12Write(p, leaf, key, nullptr, "secret"); }},
     };
@@ -877,7 +863,7 @@ void TestContainers::filePermissions()
 {
     const mode_t mask = ::umask(022);
     ::umask(mask);
-    const Rsa key(mLeafKey.get());
+    const RsaPtr key(EVP_PKEY_get1_RSA(mLeafKey.get()));
 
     // Replacing a readable file still leaves the key owner-only.
     const QString p12 = path("owner-only.p12");
@@ -887,7 +873,7 @@ void TestContainers::filePermissions()
     QCOMPARE(OpenSSLUtil::PKCS12Write(qPrintable(p12), mLeaf.get(), mLeafKey.get(), nullptr, "secret"), 1);
     QCOMPARE(fileMode(p12), 0600u);
     const QString pem = path("owner-only.pem");
-    QCOMPARE(OpenSSLUtil::PEMWritePrivateRSAKey(qPrintable(pem), key.rsa, "secret"), 1);
+    QCOMPARE(OpenSSLUtil::PEMWritePrivateRSAKey(qPrintable(pem), key.get(), "secret"), 1);
     QCOMPARE(fileMode(pem), 0600u);
 
     // Certificates and public keys are for everyone the umask allows.
@@ -896,7 +882,7 @@ void TestContainers::filePermissions()
     QCOMPARE(OpenSSLUtil::PEMWriteX509(mLeaf.get(), qPrintable(certificate)), 1);
     QCOMPARE(fileMode(certificate), shared);
     const QString publicKey = path("shared-public.pem");
-    QCOMPARE(OpenSSLUtil::PEMWritePublicRSAKey(qPrintable(publicKey), key.rsa), 1);
+    QCOMPARE(OpenSSLUtil::PEMWritePublicRSAKey(qPrintable(publicKey), key.get()), 1);
     QCOMPARE(fileMode(publicKey), shared);
 }
 

@@ -25,13 +25,13 @@ namespace
 {
 
 using Operation = std::function<int(ZIDCertificate&)>;
-using CertificateMaker = std::function<CertPtr()>;
+using CertificateMaker = std::function<X509Ptr()>;
 
 const char kRootPassword[] = "root password";
 const QByteArray kRootOrganization = "Root Org";
 
 // IssueCertificate owns the key it is given: hand it a reference of its own.
-EVP_PKEY* share(const KeyPtr& key)
+EVP_PKEY* share(const EvpPkeyPtr& key)
 {
     EVP_PKEY_up_ref(key.get());
     return key.get();
@@ -74,11 +74,11 @@ std::int64_t serialOf(X509* certificate)
 }
 
 // The certificate as a file would hold it: OpenSSL caches what it read of an object's extensions.
-CertPtr reread(X509* certificate)
+X509Ptr reread(X509* certificate)
 {
     const QByteArray bytes = der(certificate);
     const auto* cursor = reinterpret_cast<const unsigned char*>(bytes.constData());
-    return CertPtr(d2i_X509(nullptr, &cursor, bytes.size()));
+    return X509Ptr(d2i_X509(nullptr, &cursor, bytes.size()));
 }
 
 // How many attributes each bag of a container carries, in container order.
@@ -165,11 +165,11 @@ private slots:
 
 private:
     QByteArray path(const char* name) const { return QFile::encodeName(mDir.filePath(name)); }
-    CertPtr certificateFor(const std::vector<NameEntry>& subject, const QByteArray& constraints,
+    X509Ptr certificateFor(const std::vector<NameEntry>& subject, const QByteArray& constraints,
                            std::int64_t serial, EVP_PKEY* key) const;
 
     QTemporaryDir mDir;
-    KeyPtr mRootKey, mKey, mOtherKey;
+    EvpPkeyPtr mRootKey, mKey, mOtherKey;
     std::unique_ptr<ZIDCertificate> mRoot; // issued from mRootKey, written to root.pem / root.p12
 };
 
@@ -189,8 +189,9 @@ void TestZIDCertificate::initTestCase()
     QVERIFY(mRoot->WritePKCS12(path("root.p12"), kRootPassword) != 0);
 }
 
-CertPtr TestZIDCertificate::certificateFor(const std::vector<NameEntry>& subject, const QByteArray& constraints,
-                                           std::int64_t serial, EVP_PKEY* key) const
+X509Ptr TestZIDCertificate::certificateFor(const std::vector<NameEntry>& subject,
+                                           const QByteArray& constraints, std::int64_t serial,
+                                           EVP_PKEY* key) const
 {
     CertificateRecipe recipe;
     recipe.subject = subject;
@@ -354,7 +355,7 @@ void TestZIDCertificate::initReads()
     QFETCH(int, pathLength);
     QFETCH(QByteArray, unit);
 
-    const CertPtr source = maker();
+    const X509Ptr source = maker();
     QVERIFY(source);
     ZIDCertificate certificate;
     certificate.SetSubjectNames(nullptr, "kept", nullptr, nullptr);
@@ -413,7 +414,7 @@ void TestZIDCertificate::verifySelfSignature()
     recipe.subject = names(".other");
     recipe.key = mKey.get();
     recipe.signingKey = mOtherKey.get();
-    const CertPtr signedByAnother = makeCertificate(recipe);
+    const X509Ptr signedByAnother = makeCertificate(recipe);
     StdoutCapture capture;
     QVERIFY(certificate.Init(signedByAnother.get()) == 0); // no basicConstraints: still held
     capture.take();
@@ -462,7 +463,7 @@ void TestZIDCertificate::issueRootWithNewKey()
     QCOMPARE(quint64(BN_get_word(exponent)), quint64(65537));
     BN_free(exponent);
 
-    const CertPtr read = reread(root.mpX509);
+    const X509Ptr read = reread(root.mpX509);
     QVERIFY(sameKey(X509_get0_pubkey(read.get()), root.mpKey));
     QCOMPARE(X509_verify(read.get(), root.mpKey), 1);
     QCOMPARE(X509_NAME_cmp(X509_get_issuer_name(read.get()), X509_get_subject_name(read.get())), 0);
@@ -672,7 +673,7 @@ void TestZIDCertificate::rewrap()
     recipe.extensions = {{NID_basic_constraints, "critical,CA:FALSE"},
                          {NID_key_usage, "digitalSignature,keyEncipherment"},
                          {NID_subject_key_identifier, "hash"}};
-    const CertPtr old = makeCertificate(recipe);
+    const X509Ptr old = makeCertificate(recipe);
     QVERIFY(EngineTest::writeAll(path("old.pem"), pemOf(old.get())));
 
     ZIDCertificate certificate;
@@ -681,7 +682,7 @@ void TestZIDCertificate::rewrap()
     QVERIFY(certificate.RewrapCertificate(kRootPassword, path("root.p12")) != 0);
     QVERIFY_OPENSSL_QUEUE_EMPTY();
 
-    const CertPtr read = reread(certificate.mpX509);
+    const X509Ptr read = reread(certificate.mpX509);
     QVERIFY(sameKey(X509_get0_pubkey(read.get()), mKey.get()));
     QCOMPARE(X509_verify(read.get(), mRootKey.get()), 1);
     QCOMPARE(X509_NAME_cmp(X509_get_issuer_name(read.get()), X509_get_subject_name(mRoot->mpX509)), 0);
@@ -700,7 +701,7 @@ void TestZIDCertificate::rewrap()
 
 void TestZIDCertificate::rewrapCaWithoutPathLength()
 {
-    const CertPtr old = certificateFor(names(".ca"), "critical,CA:TRUE", 5, mKey.get());
+    const X509Ptr old = certificateFor(names(".ca"), "critical,CA:TRUE", 5, mKey.get());
     ZIDCertificate certificate;
     QVERIFY(certificate.Init(old.get()) != 0);
     QVERIFY(certificate.RewrapCertificate(kRootPassword, path("root.p12")) != 0);
@@ -752,7 +753,7 @@ void TestZIDCertificate::readers()
 
 void TestZIDCertificate::readPkcs12WithEmptyOu()
 {
-    const CertPtr emptyUnit = certificateFor({{NID_commonName, ".ca"},
+    const X509Ptr emptyUnit = certificateFor({{NID_commonName, ".ca"},
                                               {NID_organizationName, "Org"},
                                               {NID_organizationalUnitName, "", V_ASN1_PRINTABLESTRING}},
                                              "critical,CA:TRUE,pathlen:1", 9, mKey.get());
@@ -773,7 +774,7 @@ void TestZIDCertificate::readPkcs12TakesTheReadKeyAsRsaView()
     QVERIFY(certificate.ReadPem(path("root.pem")) != 0);
     QVERIFY(certificate.RewrapCertificate(kRootPassword, path("root.p12")) != 0);
     QVERIFY(certificate.mpRSA != nullptr);
-    const CertPtr other = certificateFor(names(".other"), "critical,CA:TRUE,pathlen:1", 3, mOtherKey.get());
+    const X509Ptr other = certificateFor(names(".other"), "critical,CA:TRUE,pathlen:1", 3, mOtherKey.get());
     QCOMPARE(OpenSSLUtil::PKCS12Write(path("other.p12"), other.get(), mOtherKey.get(), nullptr, "pw"), 1);
     QVERIFY(certificate.ReadPKCS12(path("other.p12"), "pw") != 0);
     QVERIFY(certificate.WritePrivateKeyPem(path("other-key.pem"), nullptr) != 0);
@@ -783,7 +784,7 @@ void TestZIDCertificate::readPkcs12TakesTheReadKeyAsRsaView()
     const QByteArray text = file.readAll();
     QVERIFY(text.startsWith("-----BEGIN RSA PRIVATE KEY-----"));
     BIO* memory = BIO_new_mem_buf(text.constData(), int(text.size()));
-    const KeyPtr written(PEM_read_bio_PrivateKey(memory, nullptr, nullptr, nullptr));
+    const EvpPkeyPtr written(PEM_read_bio_PrivateKey(memory, nullptr, nullptr, nullptr));
     BIO_free(memory);
     QVERIFY(sameKey(written.get(), mOtherKey.get()));
     QCOMPARE(fileMode(file.fileName()), 0600u);
