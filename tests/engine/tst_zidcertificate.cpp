@@ -3,6 +3,7 @@
 
 #include "chaincheck.h"
 #include "enginetestsupport.h"
+#include "noconsole.h"
 #include "opensslutil.h"
 #include "stdoutcapture.h"
 #include "zidcertificate.h"
@@ -46,24 +47,9 @@ QByteArray extensionText(X509* certificate, int nid, bool* critical = nullptr)
     X509_EXTENSION* extension = X509_get_ext(certificate, index);
     if (critical != nullptr)
         *critical = X509_EXTENSION_get_critical(extension) != 0;
-    BIO* memory = BIO_new(BIO_s_mem());
-    X509V3_EXT_print(memory, extension, 0, 0);
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(memory, &data);
-    const QByteArray text = QByteArray(data, int(length)).trimmed();
-    BIO_free(memory);
-    return text;
-}
-
-QByteArray pemOf(X509* certificate)
-{
-    BIO* memory = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(memory, certificate);
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(memory, &data);
-    const QByteArray text(data, int(length));
-    BIO_free(memory);
-    return text;
+    const BioPtr memory(BIO_new(BIO_s_mem()));
+    X509V3_EXT_print(memory.get(), extension, 0, 0);
+    return memoryContents(memory.get()).trimmed();
 }
 
 std::int64_t serialOf(X509* certificate)
@@ -85,23 +71,20 @@ X509Ptr reread(X509* certificate)
 QStringList bagAttributeCounts(const QByteArray& path, const char* password)
 {
     QStringList counts;
-    BIO* file = BIO_new_file(path.constData(), "rb");
-    PKCS12* container = file != nullptr ? d2i_PKCS12_bio(file, nullptr) : nullptr;
-    BIO_free(file);
-    STACK_OF(PKCS7)* safes = container != nullptr ? PKCS12_unpack_authsafes(container) : nullptr;
-    for (int i = 0; i < sk_PKCS7_num(safes); ++i)
+    const BioPtr file(BIO_new_file(path.constData(), "rb"));
+    const Pkcs12Ptr container(file ? d2i_PKCS12_bio(file.get(), nullptr) : nullptr);
+    const Pkcs7StackPtr safes(container ? PKCS12_unpack_authsafes(container.get()) : nullptr);
+    for (int i = 0; i < sk_PKCS7_num(safes.get()); ++i)
     {
-        PKCS7* safe = sk_PKCS7_value(safes, i);
+        PKCS7* safe = sk_PKCS7_value(safes.get(), i);
         const int type = OBJ_obj2nid(safe->type);
-        STACK_OF(PKCS12_SAFEBAG)* bags = type == NID_pkcs7_data        ? PKCS12_unpack_p7data(safe)
-                                         : type == NID_pkcs7_encrypted ? PKCS12_unpack_p7encdata(safe, password, -1)
-                                                                       : nullptr;
-        for (int j = 0; j < sk_PKCS12_SAFEBAG_num(bags); ++j)
-            counts << QString::number(sk_X509_ATTRIBUTE_num(PKCS12_SAFEBAG_get0_attrs(sk_PKCS12_SAFEBAG_value(bags, j))));
-        sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+        const SafeBagStackPtr bags(type == NID_pkcs7_data        ? PKCS12_unpack_p7data(safe)
+                                   : type == NID_pkcs7_encrypted ? PKCS12_unpack_p7encdata(safe, password, -1)
+                                                                 : nullptr);
+        for (int j = 0; j < sk_PKCS12_SAFEBAG_num(bags.get()); ++j)
+            counts << QString::number(
+                sk_X509_ATTRIBUTE_num(PKCS12_SAFEBAG_get0_attrs(sk_PKCS12_SAFEBAG_value(bags.get(), j))));
     }
-    sk_PKCS7_pop_free(safes, PKCS7_free);
-    PKCS12_free(container);
     ERR_clear_error();
     return counts;
 }
@@ -460,8 +443,8 @@ void TestZIDCertificate::issueRootWithNewKey()
     QCOMPARE(EVP_PKEY_get_bits(root.mpKey), 2048);
     BIGNUM* exponent = nullptr;
     QVERIFY(EVP_PKEY_get_bn_param(root.mpKey, "e", &exponent));
+    const BigNumPtr ownedExponent(exponent);
     QCOMPARE(quint64(BN_get_word(exponent)), quint64(65537));
-    BN_free(exponent);
 
     const X509Ptr read = reread(root.mpX509);
     QVERIFY(sameKey(X509_get0_pubkey(read.get()), root.mpKey));
@@ -473,13 +456,12 @@ void TestZIDCertificate::issueRootWithNewKey()
     QCOMPARE(extensionOrder(read.get()),
              QString("basicConstraints,keyUsage,subjectKeyIdentifier,authorityKeyIdentifier"));
     // Its own key identifier, its own issuer name and serial.
-    AUTHORITY_KEYID* aki =
-        static_cast<AUTHORITY_KEYID*>(X509_get_ext_d2i(read.get(), NID_authority_key_identifier, nullptr, nullptr));
+    const AuthorityKeyIdPtr aki(static_cast<AUTHORITY_KEYID*>(
+        X509_get_ext_d2i(read.get(), NID_authority_key_identifier, nullptr, nullptr)));
     QVERIFY(aki && aki->keyid && aki->issuer && aki->serial);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(ASN1_STRING_get0_data(aki->keyid)), ASN1_STRING_length(aki->keyid)),
              keyThumbprint(root.mpKey));
     QCOMPARE(ASN1_INTEGER_cmp(aki->serial, X509_get0_serialNumber(read.get())), 0);
-    AUTHORITY_KEYID_free(aki);
 
     ChainCheck::Options options;
     options.lastIsLeaf = false;
@@ -783,9 +765,8 @@ void TestZIDCertificate::readPkcs12TakesTheReadKeyAsRsaView()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     QVERIFY(text.startsWith("-----BEGIN RSA PRIVATE KEY-----"));
-    BIO* memory = BIO_new_mem_buf(text.constData(), int(text.size()));
-    const EvpPkeyPtr written(PEM_read_bio_PrivateKey(memory, nullptr, nullptr, nullptr));
-    BIO_free(memory);
+    const BioPtr memory(BIO_new_mem_buf(text.constData(), int(text.size())));
+    const EvpPkeyPtr written(PEM_read_bio_PrivateKey(memory.get(), nullptr, nullptr, nullptr));
     QVERIFY(sameKey(written.get(), mOtherKey.get()));
     QCOMPARE(fileMode(file.fileName()), 0600u);
 }
